@@ -145,7 +145,20 @@ Description: Expected SHA-256 fingerprints of the server's host key, separated b
     When given, the password is sent only to a server whose key matches one of them.
 Requirement: Optional for CLI. Optional for JSON.
 Input Type: String
+
+Flags: -a, --privateKey
+Datakey: /Capabilities/common.test.auth-private-key
+Description: Private key for public-key authentication, base64 encoded.
+    The key file's text: OpenSSH or PEM format; Ed25519, ECDSA or RSA.
+    When given, the password is optional and, if given, unlocks an encrypted key.
+Requirement: Optional for CLI. Optional for JSON.
+Input Type: String
 )";
+
+// Only the armour line matters to the input check; the key is parsed at login.
+const std::string kKeyText =
+    "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+    "-----END OPENSSH PRIVATE KEY-----\n";
 
 // One SHA-256 digest in the two accepted forms.
 const std::string kKeyBase64 = "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU";
@@ -401,6 +414,24 @@ TEST_F(SshTestSessionPolicyFactoryTest, RefusesBadInputAndKeepsTheCallersPolicy)
         {WithCredentials({"-u", "example-host", "-k", kKeyHex + ", " + kKeyHex.substr(1) + " "}),
          "Invalid host key fingerprint: " + kKeyHex.substr(1) +
              ". Expected SHA256:<base64> or 64 hexadecimal characters."},
+        // Neither password nor key: today's message, unchanged.
+        {{"-u", "example-host", "-n", "tester"}, "Expected option(-p) is not provided."},
+        {{"-u", "example-host", "-n", "tester", "-a", ""}, "Expected option(-p) is not provided."},
+        {WithCredentials({"-u", "example-host", "-a", ""}), "Expected option(-a) is not provided."},
+        // The refusals never repeat the key, encoded or not.
+        {WithCredentials({"-u", "example-host", "-a", "LS0tLS1CRUdJTi*"}),
+         "private key (-a) is not properly base64 encoded."},
+        {WithCredentials({"-u", "example-host", "-a", "LS0tLS1CRUdJTiBP=QQ"}),
+         "private key (-a) is not properly base64 encoded."},
+        {WithCredentials({"-u", "example-host", "-a", Encoded("my key")}),
+         "The private key is not an OpenSSH or PEM private key."},
+        {WithCredentials(
+             {"-u", "example-host", "-a", Encoded("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5 me@host\n")}),
+         "The private key is not an OpenSSH or PEM private key."},
+        {WithCredentials({"-u", "example-host", "-a", Encoded(" " + kKeyText)}),
+         "The private key is not an OpenSSH or PEM private key."},
+        {WithCredentials({"-u", "example-host", "-a", Encoded("-----BEGIN")}),
+         "The private key is not an OpenSSH or PEM private key."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
@@ -414,6 +445,41 @@ TEST_F(SshTestSessionPolicyFactoryTest, RefusesBadInputAndKeepsTheCallersPolicy)
         }
         EXPECT_EQ(policy.get(), held);
         EXPECT_EQ(policy->GetTestId(), "sentinel");
+    }
+}
+
+TEST_F(SshTestSessionPolicyFactoryTest, APrivateKeyMakesThePasswordItsOptionalPassphrase) {
+    struct Row {
+        const char* name;
+        Arguments arguments;
+        std::string password;
+    };
+    const std::string encoded = Encoded(kKeyText);
+    const Row rows[] = {
+        {"key alone", {"-u", "example-host", "-n", "tester", "-a", encoded}, ""},
+        {"key and passphrase",
+         {"-u", "example-host", "-n", "tester", "-p", "unlock", "--privateKey", encoded},
+         "unlock"},
+        {"attached", {"-u", "example-host", "-n", "tester", "-a" + encoded}, ""},
+        {"long form with =", {"-u", "example-host", "-n", "tester", "--privateKey=" + encoded}, ""},
+        // Base64 wrapped at 76 columns, as base64(1) writes it.
+        {"wrapped",
+         {"-u", "example-host", "-n", "tester", "-a",
+          encoded.substr(0, 76) + "\n" + encoded.substr(76)},
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<SshTestSessionPolicy> policy;
+        ASSERT_EQ(Run(row.arguments, policy), "");
+        EXPECT_EQ(policy->GetPrivateKey().GetText(), kKeyText);
+        EXPECT_EQ(policy->GetPassword().GetText(), row.password);
+        // What the command line carried, so the session can overwrite it there.
+        const std::string& given = policy->GetPrivateKeyArgument().GetText();
+        const std::string& last = row.arguments.back();
+        ASSERT_FALSE(given.empty());
+        ASSERT_LE(given.size(), last.size());
+        EXPECT_EQ(last.substr(last.size() - given.size()), given);
     }
 }
 
@@ -441,6 +507,16 @@ TEST_F(SshTestSessionPolicyFactoryTest, ToStringShowsCredentialsOnlyInUnsecuredM
          "Debug Mode: Disabled, Unsecured Mode: Disabled, Data Directory: /tmp/, Expected Host "
          "Keys: SHA256:" +
              kKeyBase64 + ", SHA256:" + kKeyBase64},
+        // The key itself in no mode; the passphrase is the password.
+        {{"-u", "example-host", "-n", "tester", "-p", "unlock", "-x", "-a", Encoded(kKeyText)},
+         "Host: example-host, Port: 22, Test ID: , Timeout(s): 30, Username: tester, Password: "
+         "unlock, Private Key: (given), Commands: , Max Download Bytes: 5000000, Max Command "
+         "Length: 1000, Debug Mode: Disabled, Unsecured Mode: Enabled, Data Directory: /tmp/"},
+        {{"-u", "example-host", "-n", "tester", "-a", Encoded(kKeyText)},
+         "Host: example-host, Port: 22, Test ID: , Timeout(s): 30, (Username and Password hidden "
+         "in secured mode), Private Key: (given), Commands: , Max Download Bytes: 5000000, Max "
+         "Command Length: 1000, Debug Mode: Disabled, Unsecured Mode: Disabled, Data Directory: "
+         "/tmp/"},
     };
     for (const Row& row : rows) {
         std::unique_ptr<SshTestSessionPolicy> policy;
