@@ -63,7 +63,7 @@ void ExpectUnknown(const PluginRun& run, const std::string& text) {
 }
 
 TEST(CheckVekProbeTest, TheTestGoesToTheProbeAsOneJsonLine) {
-    const SecretFile password("pass word \xc3\xa9\nsecond line ignored\n");
+    const SecretFile password("pass word \xc3\xa9\r\n");
     const SecretFile key(
         "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
     const SecretFile passphrase("phrase\n");
@@ -99,7 +99,7 @@ TEST(CheckVekProbeTest, TheTestGoesToTheProbeAsOneJsonLine) {
           {"common.test.auth-password", "pass word \xc3\xa9"},
           {"common.test.max-downloads-bytes", 1048576},
           {"common.test.send-data-bytes", document["Capabilities"]["common.test.send-data-bytes"]},
-          {"qo-ssh.test.host-key-fingerprints", fingerprint}}},
+          {"qo-ssh.test.host-key-fingerprints", std::string(64, '0')}}},
         {"Settings", {{"DataDirectory", "/tmp/"}, {"MaxCommandLength", 1000}}}};
     EXPECT_EQ(document, expected);
     EXPECT_EQ(Decoded(document["Capabilities"]["common.test.send-data-bytes"]), "uptime\n");
@@ -124,7 +124,7 @@ TEST(CheckVekProbeTest, TheTestGoesToTheProbeAsOneJsonLine) {
     RunPlugin({"--probe", probe.Path(), "-H", "h", "-l", "u", "-i", key.Path(), "--passphrase-file",
                passphrase.Path(), "-C", longCommand});
     document = Json::parse(input());
-    EXPECT_EQ(Decoded(document["Capabilities"]["common.test.auth-private-key"]),
+    EXPECT_EQ(Decoded(document["Capabilities"]["common.test.auth-private-key"]) + "\n",
               ReadFile(key.Path()));
     EXPECT_EQ(document["Capabilities"]["common.test.auth-password"], "phrase");
     EXPECT_EQ(document["Settings"]["MaxCommandLength"], 1501);
@@ -192,10 +192,14 @@ TEST(CheckVekProbeTest, UsageErrorsHelpAndVersion) {
                   "no credentials: give --password-file, the environment variable VEK_PASSWORD, "
                   "or -i");
     ExpectUnknown(RunPlugin({"-H", "h", "-l", "u", "--password-file", "/nonexistent/pw"}),
-                  "cannot read --password-file /nonexistent/pw: No such file or directory");
-    const SecretFile empty("\nsecond\n");
+                  "--password-file /nonexistent/pw: cannot open: No such file or directory");
+    const SecretFile empty("\n");
     ExpectUnknown(RunPlugin({"-H", "h", "-l", "u", "--password-file", empty.Path()}),
-                  "password file .* holds no password on its first line");
+                  "password file .* is empty");
+    const SecretFile shared("pw\n", "640");
+    ExpectUnknown(RunPlugin({"-H", "h", "-l", "u", "--password-file", shared.Path()}),
+                  "--password-file .*: its mode 0640 lets group or others access it; run chmod "
+                  "600 on it");
 
     VekTest::ProbeRequest request;
     request.arguments = {"-V"};
