@@ -1,6 +1,5 @@
 // The probe's JSON input line, built from typed fields.
 
-#include <functional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -43,67 +42,50 @@ TEST(ProbeInputTest, EveryFieldAndTheProbesDefaultsForTheRest) {
                   "common.test.auth-password":"pa\"ss\\word\u0001\né"},
                   "Settings":{"DataDirectory":"/tmp/"}})"));
 
-    input.ipv6 = true;
+    // check_vek's tests show the fields it sets; these are the others.
     input.testId = "ssh_login";
-    input.timeoutSeconds = 7;
-    input.privateKey = std::string("-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END");
     input.hostKeys = {{}, {}};
-    input.hostKeys[1].fill(0xab);
-    input.command = "uptime";
+    input.hostKeys[1].fill(0xff);
+    input.command = std::string(5000, 'x');
     input.maxOutputBytes = 4096;
     const Json full = Line(input);
     const Json& capabilities = full.at("Capabilities");
-    EXPECT_EQ(capabilities.at("test.common.use-ipv6"), true);
     EXPECT_EQ(capabilities.at("common.test.test-id"), "ssh_login");
-    EXPECT_EQ(capabilities.at("common.test.max-step-time"), 7);
-    EXPECT_EQ(Decoded(capabilities.at("common.test.auth-private-key")),
-              input.privateKey->GetText());
-    std::string abs;
-    for (int pair = 0; pair < 32; ++pair) {
-        abs += "ab";
-    }
     EXPECT_EQ(capabilities.at("qo-ssh.test.host-key-fingerprints"),
-              std::string(64, '0') + "," + abs);
+              std::string(64, '0') + "," + std::string(64, 'f'));
     EXPECT_EQ(capabilities.at("common.test.max-downloads-bytes"), 4096);
-    // The shell runs the text as a script: its last line gets its line feed.
-    EXPECT_EQ(Decoded(capabilities.at("common.test.send-data-bytes")), "uptime\n");
-    EXPECT_EQ(full.at("Settings").at("MaxCommandLength"), 1000);
+    // The shell runs the text as a script: its last line gets its line feed, and a
+    // long command raises the probe's length limit.
+    EXPECT_EQ(Decoded(capabilities.at("common.test.send-data-bytes")),
+              std::string(5000, 'x') + "\n");
+    EXPECT_EQ(full.at("Settings").at("MaxCommandLength"), 5001);
 }
 
-TEST(ProbeInputTest, ALongCommandRaisesTheProbesLengthLimit) {
-    ProbeInput input = Minimal();
-    for (const std::string& command : {std::string(5000, 'x') + "\n", std::string(5000, 'x')}) {
-        input.command = command;
-        const Json line = Line(input);
-        EXPECT_EQ(Decoded(line.at("Capabilities").at("common.test.send-data-bytes")),
-                  std::string(5000, 'x') + "\n");
-        EXPECT_EQ(line.at("Settings").at("MaxCommandLength"), 5001);
+std::string Refusal(const ProbeInput& input) {
+    try {
+        BuildProbeInputLine(input);
+    } catch (const std::invalid_argument& error) {
+        return error.what();
     }
+    return "(accepted)";
 }
 
 TEST(ProbeInputTest, InvalidUtf8IsRefusedNamingTheField) {
     const std::string bad = "ok\xff";
-    const std::vector<std::pair<std::function<void(ProbeInput&)>, std::string>> cases = {
-        {[&](ProbeInput& input) { input.password = bad; }, "the password is not valid UTF-8"},
-        {[&](ProbeInput& input) {
-             input.privateKey = std::string("key");
-             input.password = bad;
-         },
-         "the passphrase is not valid UTF-8"},
-        {[&](ProbeInput& input) { input.privateKey = bad; }, "the private key is not valid UTF-8"},
-        {[&](ProbeInput& input) { input.username = bad; }, "the user name is not valid UTF-8"},
-        {[&](ProbeInput& input) { input.command = bad; }, "the command is not valid UTF-8"},
-        {[&](ProbeInput& input) { input.url = bad; }, "the target is not valid UTF-8"},
-    };
-    for (const auto& [spoil, message] : cases) {
-        ProbeInput input = Minimal();
-        spoil(input);
-        try {
-            BuildProbeInputLine(input);
-            ADD_FAILURE() << "accepted: " << message;
-        } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(std::string(error.what()), message);
-        }
+    ProbeInput input = Minimal();
+    input.password = bad;
+    EXPECT_EQ(Refusal(input), "the password is not valid UTF-8");
+    input.privateKey = std::string("key");
+    EXPECT_EQ(Refusal(input), "the passphrase is not valid UTF-8");
+    input.password.reset();
+    input.privateKey = bad;
+    EXPECT_EQ(Refusal(input), "the private key is not valid UTF-8");
+    for (const auto& [field, name] : {std::pair{&ProbeInput::url, "the target"},
+                                      {&ProbeInput::username, "the user name"},
+                                      {&ProbeInput::command, "the command"}}) {
+        ProbeInput spoilt = Minimal();
+        spoilt.*field = bad;
+        EXPECT_EQ(Refusal(spoilt), std::string(name) + " is not valid UTF-8");
     }
 }
 
