@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "crypto/HostKeyFingerprint.h"
 #include "exporter/ConfigLoader.h"
 #include "exporter/ExporterTestSupport.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using testing::HasSubstr;
 using VekExporter::ParseExporterConfig;
+using VekLibrary::Crypto::HostKeyFingerprintText;
 using VekTest::TempDir;
 using VekTest::WriteFile;
 
@@ -56,17 +58,19 @@ TEST(ExporterConfig, ReadsEveryModuleSetting) {
     ASSERT_EQ(config.modules.size(), 2u);
     const auto& full = config.modules.at("full");
     EXPECT_EQ(full.credentials.username, "monitor");
-    EXPECT_EQ(full.credentials.password, "s3cret");
+    EXPECT_EQ(full.credentials.password->GetText(), "s3cret");
     EXPECT_FALSE(full.credentials.privateKey);
-    EXPECT_EQ(full.hostKeyFingerprints,
-              (std::vector<std::string>{kFingerprintHex, kFingerprintBase64}));
+    ASSERT_EQ(full.hostKeyFingerprints.size(), 2u);
+    EXPECT_EQ(HostKeyFingerprintText::ToHex(full.hostKeyFingerprints[0]), kFingerprintHex);
+    EXPECT_EQ(HostKeyFingerprintText::ToOpenSshText(full.hostKeyFingerprints[1]),
+              kFingerprintBase64);
     EXPECT_EQ(full.command, "uptime\ndf -h /\n");
     EXPECT_EQ(full.maxOutputBytes, 4096);
     EXPECT_TRUE(full.ipv6);
     EXPECT_DOUBLE_EQ(full.timeoutSeconds.value_or(0), 1.5);
     ASSERT_TRUE(full.outputMetricRegex);
     const auto& small = config.modules.at("small");
-    EXPECT_EQ(small.credentials.password, "1234");
+    EXPECT_EQ(small.credentials.password->GetText(), "1234");
     EXPECT_FALSE(small.ipv6);
     EXPECT_FALSE(small.timeoutSeconds);
     EXPECT_FALSE(small.maxOutputBytes);
@@ -89,25 +93,10 @@ TEST(ExporterConfig, ReadsAKeyMadeBySshKeygenAndItsPassphrase) {
         "test.yml");
     const auto& credentials = config.modules.at("key").credentials;
     ASSERT_TRUE(credentials.privateKey);
-    EXPECT_THAT(*credentials.privateKey, HasSubstr("-----BEGIN OPENSSH PRIVATE KEY-----\n"));
-    EXPECT_EQ(credentials.passphrase, "pass phrase");
+    EXPECT_THAT(credentials.privateKey->GetText(),
+                HasSubstr("-----BEGIN OPENSSH PRIVATE KEY-----\n"));
+    EXPECT_EQ(credentials.passphrase->GetText(), "pass phrase");
     EXPECT_FALSE(credentials.password);
-}
-
-TEST(ExporterConfig, RefusesSecretFilesOthersMayRead) {
-    const TempDir dir;
-    for (const mode_t mode : {0644, 0640, 0604, 0660}) {
-        WriteFile(dir.File("password"), "s3cret\n", mode);
-        const std::string refusal = RefusalOf(
-            "modules:\n  m:\n    username: u\n    password_file: " + dir.File("password") + "\n");
-        EXPECT_THAT(refusal, HasSubstr("secret file " + dir.File("password")));
-        EXPECT_THAT(refusal, HasSubstr("lets group or others access it; run chmod 600 on it"));
-        EXPECT_THAT(refusal, testing::Not(HasSubstr("s3cret")));
-    }
-    WriteFile(dir.File("password"), "s3cret\n", 0400);
-    EXPECT_EQ(RefusalOf("modules:\n  m:\n    username: u\n    password_file: " +
-                        dir.File("password") + "\n"),
-              "(accepted)");
 }
 
 TEST(ExporterConfig, RefusesBadFilesSayingWhy) {
@@ -128,10 +117,12 @@ TEST(ExporterConfig, RefusesBadFilesSayingWhy) {
          "passphrase_file needs private_key_file"},
         {start + "    password: p\n    bogus: 1\n", "unknown key \"bogus\""},
         {start + "    password_file: /nonexistent/pw\n",
-         "secret file /nonexistent/pw: cannot open"},
+         "module \"m\": password_file /nonexistent/pw: cannot open: No such file"},
+        {start + "    password: a\xff\n", "module \"m\": password is not valid UTF-8"},
         {start + "    password: p\n    host_key_fingerprints: abc\n", "must be a list"},
         {start + "    password: p\n    host_key_fingerprints: [MD5:aa]\n",
-         "\"MD5:aa\" is neither SHA256:<base64> nor 64 hexadecimal digits"},
+         "\"MD5:aa\" is none of SHA256:<base64>, 64 hexadecimal digits and 32 colon-separated "
+         "hexadecimal pairs"},
         {start + "    password: p\n    max_output_bytes: -1\n", "max_output_bytes must be a whole"},
         {start + "    password: p\n    ipv6: maybe\n", "ipv6 must be true or false"},
         {start + "    password: p\n    timeout: 10 seconds\n", "timeout: \"10 seconds\" is not"},
